@@ -1,0 +1,56 @@
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import winerun  # noqa: E402
+
+
+@pytest.fixture(scope="session")
+def wine(tmp_path_factory):
+    assert winerun.EXE.exists(), "build the win32 preset first"
+    w = winerun.Wine(tmp_path_factory.mktemp("prefix") / "wine",
+                     tmp_path_factory.mktemp("logs"))
+    w.boot()
+    yield w
+    w.shutdown()
+
+
+@pytest.fixture
+def case(wine, tmp_path):
+    """A case folder: D: is its d/ subfolder, the kit is kit/."""
+    (tmp_path / "d").mkdir()
+    wine.map_drive("d", tmp_path / "d")
+    return tmp_path
+
+
+@pytest.fixture(scope="session")
+def holder(tmp_path_factory):
+    out = tmp_path_factory.mktemp("tools") / "holder.exe"
+    subprocess.run(["i686-w64-mingw32-gcc", "-O2", "-o", str(out),
+                    str(Path(__file__).with_name("holder.c"))], check=True)
+    return out
+
+
+@pytest.fixture(scope="session")
+def display(tmp_path_factory):
+    """A private X display, Xvfb, for the runs that wait on the notices."""
+    log = open(tmp_path_factory.mktemp("xvfb") / "xvfb.log", "wb")
+    num = 90 + os.getpid() % 50
+    proc = subprocess.Popen(["Xvfb", f":{num}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            stdout=log, stderr=log, stdin=subprocess.DEVNULL)
+    name = f":{num}"
+    for _ in range(100):
+        if subprocess.run(["xdpyinfo", "-display", name], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0:
+            break
+        proc.poll()
+        assert proc.returncode is None, "Xvfb did not start"
+        import time
+        time.sleep(0.1)
+    yield name
+    proc.terminate()
+    proc.wait()
