@@ -1,6 +1,7 @@
 import os
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 import pytest
@@ -35,8 +36,17 @@ def holder(tmp_path_factory):
     return out
 
 
+@pytest.fixture
+def display(wine, xvfb):
+    """The runs of a case see the display. Wine's desktop process keeps the
+    display it was started with, so the server is restarted on each side."""
+    wine.restart(display=xvfb)
+    yield xvfb
+    wine.restart()
+
+
 @pytest.fixture(scope="session")
-def display(tmp_path_factory):
+def xvfb(tmp_path_factory):
     """A private X display, Xvfb, for the runs that wait on the notices."""
     log = open(tmp_path_factory.mktemp("xvfb") / "xvfb.log", "wb")
     num = 90 + os.getpid() % 50
@@ -49,7 +59,6 @@ def display(tmp_path_factory):
             break
         proc.poll()
         assert proc.returncode is None, "Xvfb did not start"
-        import time
         time.sleep(0.1)
     yield name
     proc.terminate()

@@ -148,26 +148,29 @@ class Wine:
         self.scratch.mkdir(parents=True, exist_ok=True)
         self.image = image_range(EXE)
         self._n = 0
+        # Every Wine process of a server session must agree on the display:
+        # the desktop process keeps the one it was first started with.
+        self.display = None
 
-    def env(self, relay=False, display=None):
+    def env(self, relay=False):
         env = dict(os.environ)
         env.update(WINEPREFIX=str(self.prefix), WINEARCH="win32",
                    LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8",
                    WINEDLLOVERRIDES="mscoree,mshtml=",
                    WINEDEBUG="+relay" if relay else "-all")
         env.pop("DISPLAY", None)
-        if display:
-            env["DISPLAY"] = display
+        if self.display:
+            env["DISPLAY"] = self.display
         return env
 
     def _log(self, name):
         self._n += 1
         return self.scratch / f"{self._n:04d}-{name}.log"
 
-    def command(self, args, cwd=None, relay=False, display=None, timeout=120):
+    def command(self, args, cwd=None, relay=False, timeout=120):
         log = self._log(Path(args[0]).name)
         with open(log, "wb") as out:
-            rc = subprocess.run(args, cwd=cwd, env=self.env(relay, display),
+            rc = subprocess.run(args, cwd=cwd, env=self.env(relay),
                                 stdin=subprocess.DEVNULL, stdout=out,
                                 stderr=subprocess.STDOUT, timeout=timeout).returncode
         return rc, log
@@ -185,8 +188,9 @@ class Wine:
         # The server's own exit is asynchronous; a new run must not find it.
         time.sleep(0.5)
 
-    def restart(self):
+    def restart(self, display=None):
         self.shutdown()
+        self.display = display
         self.command(["wineserver", "-p", "120"])
 
     def import_reg(self, lines):
@@ -216,11 +220,11 @@ class Wine:
         """Z: maps the root of the Unix file system."""
         return "Z:" + str(Path(unix_path).resolve()).replace("/", "\\")
 
-    def start(self, kit, args=(), relay=True, display=None):
+    def start(self, kit, args=(), relay=True):
         log = self._log("fixsetup")
         out = open(log, "wb")
         proc = subprocess.Popen(["wine", str(kit / "fixsetup.exe"), *args],
-                                cwd=kit, env=self.env(relay, display),
+                                cwd=kit, env=self.env(relay),
                                 stdin=subprocess.DEVNULL, stdout=out,
                                 stderr=subprocess.STDOUT)
         out.close()
@@ -231,8 +235,8 @@ class Wine:
         rc = proc.wait(timeout=timeout)
         return Result(rc, parse_relay(proc.log.read_text(errors="replace"), self.image))
 
-    def run(self, kit, args=(), display=None, timeout=120):
-        return self.finish(self.start(kit, args, display=display), timeout)
+    def run(self, kit, args=(), timeout=120):
+        return self.finish(self.start(kit, args), timeout)
 
     def calls_so_far(self, proc):
         return parse_relay(proc.log.read_text(errors="replace"), self.image)
@@ -257,3 +261,43 @@ def registration(folder, program="ヨモカ.exe"):
 def kill(proc):
     os.kill(proc.pid, signal.SIGKILL)
     proc.wait()
+
+
+def _xdotool(display, *args):
+    env = dict(os.environ, DISPLAY=display)
+    return subprocess.run(["xdotool", *args], env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True).stdout.split("\n")
+
+
+def wait_notice(display, proc, timeout=60):
+    """Waits for a notice window; returns (kind, window id), or None when the
+    program ended first. Wine names the window after the caption."""
+    by_caption = {cap: kind for kind, (_, cap, _) in NOTICES.items()}
+    pattern = "^(" + "|".join(by_caption) + ")$"
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        for wid in filter(None, _xdotool(display, "search", "--onlyvisible", "--name", pattern)):
+            name = _xdotool(display, "getwindowname", wid)[0]
+            if name in by_caption:
+                return by_caption[name], wid
+        if proc.poll() is not None:
+            return None
+        time.sleep(0.1)
+    raise TimeoutError("no notice appeared")
+
+
+def dismiss(display, wid, timeout=30):
+    """Presses Enter on the notice, as a user would, and waits until it is
+    gone. Keys sent to the window directly do not reach Wine."""
+    _xdotool(display, "windowfocus", "--sync", wid)
+    _xdotool(display, "key", "Return")
+    deadline = time.time() + timeout
+    while wid in _xdotool(display, "search", "--onlyvisible", "--name", "."):
+        assert time.time() < deadline, "notice not dismissed"
+        time.sleep(0.1)
+
+
+def screenshot(display, wid, path):
+    env = dict(os.environ, DISPLAY=display)
+    subprocess.run(["import", "-window", wid, str(path)], env=env, check=True,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
