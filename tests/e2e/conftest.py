@@ -1,7 +1,5 @@
-import os
 import subprocess
 import sys
-import time
 from pathlib import Path
 
 import pytest
@@ -48,18 +46,7 @@ def display(wine, xvfb):
 @pytest.fixture(scope="session")
 def xvfb(tmp_path_factory):
     """A private X display, Xvfb, for the runs that wait on the notices."""
-    log = open(tmp_path_factory.mktemp("xvfb") / "xvfb.log", "wb")
-    num = 90 + os.getpid() % 50
-    proc = subprocess.Popen(["Xvfb", f":{num}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            stdout=log, stderr=log, stdin=subprocess.DEVNULL)
-    name = f":{num}"
-    for _ in range(100):
-        if subprocess.run(["xdpyinfo", "-display", name], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode == 0:
-            break
-        proc.poll()
-        assert proc.returncode is None, "Xvfb did not start"
-        time.sleep(0.1)
+    name, proc = winerun.start_xvfb(tmp_path_factory.mktemp("xvfb") / "xvfb.log")
     yield name
     proc.terminate()
     proc.wait()

@@ -301,3 +301,39 @@ def screenshot(display, wid, path):
     env = dict(os.environ, DISPLAY=display)
     subprocess.run(["import", "-window", wid, str(path)], env=env, check=True,
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+
+
+def walk_notices(wine, proc, display, on_notice, dismiss_them=True):
+    """Calls on_notice(kind, window id, text, caption) for each notice as it
+    appears, with the bytes the program handed to MessageBoxA decoded from
+    code page 932, then dismisses it; returns the run's Result."""
+    while True:
+        found = wait_notice(display, proc, timeout=300)
+        if found is None:
+            return wine.finish(proc)
+        kind, wid = found
+        boxes = [c for c in wine.calls_so_far(proc) if c.name == "MessageBoxA"]
+        _, text, caption, _ = boxes[-1].args
+        on_notice(kind, wid, text.decode("cp932"), caption.decode("cp932"))
+        if dismiss_them:
+            dismiss(display, wid)
+        else:
+            while wid in _xdotool(display, "search", "--onlyvisible", "--name", "."):
+                time.sleep(0.2)
+
+
+def start_xvfb(log_path, number=None):
+    """A private X display; returns (name, process)."""
+    number = number or 90 + os.getpid() % 50
+    log = open(log_path, "wb")
+    proc = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1024x768x24",
+                             "-nolisten", "tcp"], stdout=log, stderr=log,
+                            stdin=subprocess.DEVNULL)
+    name = f":{number}"
+    for _ in range(100):
+        if subprocess.run(["xdpyinfo", "-display", name], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0:
+            return name, proc
+        assert proc.poll() is None, "Xvfb did not start"
+        time.sleep(0.1)
+    raise TimeoutError("Xvfb did not answer")
