@@ -298,6 +298,8 @@ def dismiss(display, wid, timeout=30):
 
 
 def screenshot(display, wid, path):
+    # A window is found as soon as it is mapped, before Wine has drawn it.
+    time.sleep(1)
     env = dict(os.environ, DISPLAY=display)
     subprocess.run(["import", "-window", wid, str(path)], env=env, check=True,
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
