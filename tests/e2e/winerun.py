@@ -104,24 +104,29 @@ def _unescape(s):
     return bytes(out)
 
 
-_CALL = re.compile(r'^[0-9a-f]+:Call (\w+)\.(\w+)\((.*)\) ret=([0-9a-f]+)$')
+_CALL = re.compile(r'^([0-9a-f]+):[0-9a-f]+:Call (\w+)\.(\w+)\((.*)\) ret=([0-9a-f]+)$')
+_LOADED = re.compile(r'^([0-9a-f]+):[0-9a-f]+:trace:loaddll:\w+ Loaded L".*\\\\fixsetup\.exe" at ')
 _ARG = re.compile(r'\s*(?:([0-9a-f]+) (?:L)?"((?:[^"\\]|\\.)*)"|([0-9a-f]+))\s*(?:,|$)')
 
 
 def parse_relay(log_text, image):
+    """The program's own calls: made by its process (helpers such as
+    explorer.exe share the log and the same image base) from its image."""
     lo, hi = image
+    lines = log_text.splitlines()
+    pid = next((m.group(1) for m in map(_LOADED.match, lines) if m), None)
     calls = []
-    for line in log_text.splitlines():
+    for line in lines:
         m = _CALL.match(line)
-        if not m or not lo <= int(m.group(4), 16) < hi:
+        if not m or m.group(1) != pid or not lo <= int(m.group(5), 16) < hi:
             continue
         args = []
-        for a in _ARG.finditer(m.group(3)):
+        for a in _ARG.finditer(m.group(4)):
             if a.group(2) is not None:
                 args.append(_unescape(a.group(2)))
             elif a.group(3) is not None:
                 args.append(int(a.group(3), 16))
-        calls.append(Call(m.group(2), args))
+        calls.append(Call(m.group(3), args))
     return calls
 
 
@@ -157,7 +162,7 @@ class Wine:
         env.update(WINEPREFIX=str(self.prefix), WINEARCH="win32",
                    LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8",
                    WINEDLLOVERRIDES="mscoree,mshtml=",
-                   WINEDEBUG="+relay" if relay else "-all")
+                   WINEDEBUG="+pid,+loaddll,+relay" if relay else "-all")
         env.pop("DISPLAY", None)
         if self.display:
             env["DISPLAY"] = self.display
