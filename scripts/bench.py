@@ -94,8 +94,10 @@ def main():
 
         # Whole run to Done, small pack.
         prog_t, bare_t, prog_m, bare_m = [], [], [], []
-        for _ in range(RUNS):
-            for kit, t, m in ((program, prog_t, prog_m), (bare, bare_t, bare_m)):
+        sides = [(program, prog_t, prog_m), (bare, bare_t, bare_m)]
+        for i in range(RUNS):
+            # Alternating which goes first, so neither always runs warmer.
+            for kit, t, m in sides if i % 2 == 0 else sides[::-1]:
                 seconds, kib = timed(wine, ["wine", "fixsetup.exe"], kit)
                 t.append(seconds)
                 m.append(kib)
@@ -114,8 +116,12 @@ def main():
         for kit in (program, bare):
             (kit / "data" / "scr.pak").write_bytes(data)
         del data
+        # The packs' own write-back must not land inside a timed run.
+        os.sync()
         cp_target = work / "drive" / "cp.pak"
         prog_c, bare_c, cp_c = [], [], []
+        for kit in (program, bare):
+            timed(wine, ["wine", "fixsetup.exe"], kit)  # warm-up, not counted
         for _ in range(COPY_RUNS):
             prog_c.append(timed(wine, ["wine", "fixsetup.exe"], program)[0])
             bare_c.append(timed(wine, ["wine", "fixsetup.exe"], bare)[0])
