@@ -329,18 +329,15 @@ def walk_notices(wine, proc, display, on_notice, dismiss_them=True):
                 time.sleep(0.2)
 
 
-def start_xvfb(log_path, number=None):
-    """A private X display; returns (name, process)."""
-    number = number or 90 + os.getpid() % 50
+def start_xvfb(log_path):
+    """A private X display on a number Xvfb picks free; returns (name, process)."""
     log = open(log_path, "wb")
-    proc = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"], stdout=log, stderr=log,
-                            stdin=subprocess.DEVNULL)
-    name = f":{number}"
-    for _ in range(100):
-        if subprocess.run(["xdpyinfo", "-display", name], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode == 0:
-            return name, proc
-        assert proc.poll() is None, "Xvfb did not start"
-        time.sleep(0.1)
-    raise TimeoutError("Xvfb did not answer")
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                             "1024x768x24", "-nolisten", "tcp"], stdout=log, stderr=log,
+                            stdin=subprocess.DEVNULL, pass_fds=(write_end,))
+    os.close(write_end)
+    with os.fdopen(read_end) as announced:
+        number = announced.readline().strip()
+    assert number, "Xvfb did not start"
+    return f":{number}", proc
