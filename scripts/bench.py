@@ -16,7 +16,7 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import winerun  # noqa: E402
 
 RUNS = int(os.environ.get("BENCH_RUNS", "7"))
-COPY_RUNS = int(os.environ.get("BENCH_COPY_RUNS", "5"))
+COPY_RUNS = int(os.environ.get("BENCH_COPY_RUNS", "9"))
 BIG = 256 << 20
 
 # The same platform calls as a whole run, with constant arguments.

@@ -27,7 +27,8 @@ const char* fnName(Fn fn);
 
 // One platform call as the product made it. |first| and |second| hold the
 // string arguments (a root is "HKLM" or "HKCU"), |flags| the access, style or
-// flags, |size| the buffer size handed to a registry read.
+// flags, |size| the buffer size handed to a registry read or the options
+// handed to an open.
 struct Call {
   Fn fn;
   std::string first;
