@@ -34,7 +34,17 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     RegQueryValueExA(key, "Path", NULL, &type, (BYTE*)buffer, &size);
     RegCloseKey(key);
   }
+#ifdef STAGED
+  // The same file calls as a replacement that never loses the old file.
+  SetFileAttributesA("D:\\App\\scr.pa~", FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA("D:\\App\\scr.pa~");
+  CopyFileA("data/scr.pak", "D:\\App\\scr.pa~", FALSE);
+  SetFileAttributesA("D:\\App\\scr.pak", FILE_ATTRIBUTE_NORMAL);
+  MoveFileExA("D:\\App\\scr.pa~", "D:\\App\\scr.pak",
+              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+#else
   CopyFileA("data/scr.pak", "D:\\App\\scr.pak", FALSE);
+#endif
   MessageBoxA(NULL, "done", "fixsetup", MB_ICONINFORMATION);
   return 0;
 }
@@ -70,10 +80,11 @@ def main():
     bare_dir = work / "bare"
     bare_dir.mkdir()
     (bare_dir / "bare.cc").write_text(BARE)
-    subprocess.run(["i686-w64-mingw32-g++", "-Os", "-fno-exceptions", "-fno-rtti",
-                    "-fno-asynchronous-unwind-tables", "-mwindows", "-static-libgcc",
-                    "-static-libstdc++", "-s", "-Wl,--gc-sections", "-o",
-                    str(bare_dir / "fixsetup.exe"), str(bare_dir / "bare.cc")], check=True)
+    for name, define in (("bare.exe", []), ("staged.exe", ["-DSTAGED"])):
+        subprocess.run(["i686-w64-mingw32-g++", "-Os", "-fno-exceptions", "-fno-rtti",
+                        "-fno-asynchronous-unwind-tables", "-mwindows", "-static-libgcc",
+                        "-static-libstdc++", "-s", "-Wl,--gc-sections", *define, "-o",
+                        str(bare_dir / name), str(bare_dir / "bare.cc")], check=True)
 
     wine = winerun.Wine(work / "prefix", work / "logs")
     rows = []
@@ -85,7 +96,9 @@ def main():
         wine.register(machine=winerun.registration("D:\\App"))
         program = winerun.make_kit(work / "program", b"small pack\n" * 100)
         bare = winerun.make_kit(work / "barekit", b"small pack\n" * 100)
-        (bare / "fixsetup.exe").write_bytes((bare_dir / "fixsetup.exe").read_bytes())
+        (bare / "fixsetup.exe").write_bytes((bare_dir / "bare.exe").read_bytes())
+        staged = winerun.make_kit(work / "stagedkit", b"small pack\n" * 100)
+        (staged / "fixsetup.exe").write_bytes((bare_dir / "staged.exe").read_bytes())
 
         size = exe.stat().st_size
         rows.append(("Size of fixsetup.exe", f"{size} bytes ({size / 1024:.1f} KiB)",
@@ -113,26 +126,37 @@ def main():
 
         # The copy of a 256 MiB pack.
         data = os.urandom(1 << 20) * (BIG >> 20)
-        for kit in (program, bare):
+        for kit in (program, bare, staged):
             (kit / "data" / "scr.pak").write_bytes(data)
         del data
         # The packs' own write-back must not land inside a timed run.
         os.sync()
         cp_target = work / "drive" / "cp.pak"
-        prog_c, bare_c, cp_c = [], [], []
-        for kit in (program, bare):
+        prog_c, bare_c, staged_c, cp_c = [], [], [], []
+        for kit in (program, bare, staged):
             timed(wine, ["wine", "fixsetup.exe"], kit)  # warm-up, not counted
-        for _ in range(COPY_RUNS):
-            prog_c.append(timed(wine, ["wine", "fixsetup.exe"], program)[0])
-            bare_c.append(timed(wine, ["wine", "fixsetup.exe"], bare)[0])
-            cp_c.append(timed(wine, ["cp", str(program / "data" / "scr.pak"), str(cp_target)],
-                              work)[0])
+        copies = [(["wine", "fixsetup.exe"], program, prog_c),
+                  (["wine", "fixsetup.exe"], bare, bare_c),
+                  (["wine", "fixsetup.exe"], staged, staged_c),
+                  (["cp", str(program / "data" / "scr.pak"), str(cp_target)], work, cp_c)]
+        for i in range(COPY_RUNS):
+            # Rotated, so that no side always follows the same one's writes.
+            for command, cwd, times in copies[i % 4:] + copies[:i % 4]:
+                times.append(timed(wine, command, cwd)[0])
         assert (app / "scr.pak").stat().st_size == BIG
         rows.append(("256 MiB run, program", summary(prog_c, "s"), ""))
         rows.append(("256 MiB run, bare program", summary(bare_c, "s"), ""))
+        rows.append(("256 MiB run, bare program staging beside the old file",
+                     summary(staged_c, "s"), ""))
         rows.append(("256 MiB run, cp", summary(cp_c, "s"), "same file system"))
         rows.append(("256 MiB, program / bare",
                      summary([p / b for p, b in zip(prog_c, bare_c)], "x"), "goal 1.05 or less"))
+        rows.append(("256 MiB, program / bare staging",
+                     summary([p / b for p, b in zip(prog_c, staged_c)], "x"),
+                     "the program's own overhead"))
+        rows.append(("256 MiB, bare staging / bare",
+                     summary([s / b for s, b in zip(staged_c, bare_c)], "x"),
+                     "the cost of never losing the old file"))
         rows.append(("256 MiB, program / cp",
                      summary([p / c for p, c in zip(prog_c, cp_c)], "x"),
                      "distance to the physical limit"))
@@ -152,7 +176,9 @@ def main():
         "Wine 8.0, headless, 32-bit prefix"
         + ("; Wine's 32-bit half runs under qemu-i386 on this kernel" if emulated else "") + ".\n\n"
         "The bare program is a few lines making the same platform calls with constant "
-        "arguments: two MessageBoxA, the registry open, two reads and the close, one CopyFileA.\n\n"
+        "arguments: two MessageBoxA, the registry open, two reads and the close, one CopyFileA. "
+        "Its staging variant makes the program's file calls instead: the copy beside the old "
+        "file, then MoveFileExA over it.\n\n"
         + table + "\n\nRerun: `scripts/bench` (rewrites this file).\n")
     print(f"\nwrote {doc}")
 
