@@ -44,8 +44,8 @@ LookupStatus findInstallLocation(PathBuffer& folder) {
   // The program's own path is not used, but a registration without it is
   // incomplete and is not trusted for the folder.
   PathBuffer program;
-  const bool complete = readText(key, "", program) &&
-                        readText(key, kPathValueName, folder);
+  const bool complete =
+      readText(key, "", program) && readText(key, kPathValueName, folder);
   RegCloseKey(key);
   return complete ? Found : Unreadable;
 }

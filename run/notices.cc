@@ -5,6 +5,7 @@
 // The texts are code page 932 bytes, escaped so that they do not depend on the
 // encoding the source is saved in. 能 in the NotFound text is 0x94 0x5C: a
 // trail byte that is also a backslash.
+// clang-format off
 const Notice kNotices[4] = {
     // ヨモカの修正を行います。\n起動中のアプリケーションは全て終了して下さい。
     // 修正セットアップ
@@ -33,6 +34,7 @@ const Notice kNotices[4] = {
      "\x81\x42",
      "\x83\x47\x83\x89\x81\x5B", MB_ICONERROR},
 };
+// clang-format on
 
 void showNotice(NoticeKind kind) {
   const Notice& notice = kNotices[kind];

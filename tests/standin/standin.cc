@@ -1,8 +1,8 @@
 #include "standin.h"
 
-#include <algorithm>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -135,9 +135,9 @@ BOOL WINAPI setDefaultDllDirectories(DWORD flags) {
 
 const char* fnName(Fn fn) {
   static const char* const names[kFnCount] = {
-      "RegOpenKeyExA", "RegQueryValueExA", "RegCloseKey",
-      "SetFileAttributesA", "DeleteFileA", "CopyFileA",
-      "MoveFileExA", "MessageBoxA", "SetDefaultDllDirectories"};
+      "RegOpenKeyExA",      "RegQueryValueExA", "RegCloseKey",
+      "SetFileAttributesA", "DeleteFileA",      "CopyFileA",
+      "MoveFileExA",        "MessageBoxA",      "SetDefaultDllDirectories"};
   return names[fn];
 }
 
@@ -354,9 +354,8 @@ BOOL WINAPI MoveFileExA(LPCSTR source, LPCSTR target, DWORD flags) {
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
   standin::record(standin::kMessageBoxA, text, caption, style);
-  state().notices.push_back(
-      standin::Shown{owner == nullptr, text ? text : "",
-                     caption ? caption : "", style});
+  state().notices.push_back(standin::Shown{owner == nullptr, text ? text : "",
+                                           caption ? caption : "", style});
   DWORD error;
   if (standin::faulted(standin::kMessageBoxA, &error)) return 0;
   return 1;  // IDOK
@@ -373,8 +372,8 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
   if (module == GetModuleHandleA("kernel32.dll") && state().dllDirectories &&
       std::strcmp(name, "SetDefaultDllDirectories") == 0) {
-    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(
-        &standin::setDefaultDllDirectories));
+    return reinterpret_cast<FARPROC>(
+        reinterpret_cast<void (*)(void)>(&standin::setDefaultDllDirectories));
   }
   return nullptr;
 }

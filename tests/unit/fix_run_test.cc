@@ -46,7 +46,8 @@ TEST_F(FixRunTest, EachOutcomeShowsOpeningThenItsNoticeAndExitsWithZero) {
        },
        {Opening, Done}},
       {"copy fails: no source",
-       [] { registerApp(HKEY_LOCAL_MACHINE, "D:\\App"); }, {Opening, Failed}},
+       [] { registerApp(HKEY_LOCAL_MACHINE, "D:\\App"); },
+       {Opening, Failed}},
       {"folder too long",
        [] {
          registerApp(HKEY_LOCAL_MACHINE, "D:\\App");
@@ -63,7 +64,8 @@ TEST_F(FixRunTest, EachOutcomeShowsOpeningThenItsNoticeAndExitsWithZero) {
        },
        {Opening, NotFound}},
       {"not registered at all",
-       [] { standin::putFile("data\\scr.pak", "new"); }, {Opening, NotFound}},
+       [] { standin::putFile("data\\scr.pak", "new"); },
+       {Opening, NotFound}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -100,7 +102,9 @@ TEST_F(FixRunTest, RunsTheSameWithoutDllDirectoriesOrWhenNoticesFail) {
       {"SetDefaultDllDirectories fails",
        [] { standin::failCall(standin::kSetDefaultDllDirectories, 1, 87); }},
       {"the opening notice cannot be shown",
-       [] { standin::failCall(standin::kMessageBoxA, 1, ERROR_ACCESS_DENIED); }},
+       [] {
+         standin::failCall(standin::kMessageBoxA, 1, ERROR_ACCESS_DENIED);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -52,30 +52,41 @@ TEST_F(LookupTest, MachineRootWinsAndUserRootIsOnlyAFallbackForOpening) {
   };
   const Case cases[] = {
       {"machine root only",
-       [] { registerApp(HKEY_LOCAL_MACHINE, "C:\\Machine"); }, Found,
-       "C:\\Machine", {"HKLM"}},
+       [] { registerApp(HKEY_LOCAL_MACHINE, "C:\\Machine"); },
+       Found,
+       "C:\\Machine",
+       {"HKLM"}},
       {"both roots: the machine one is read",
        [] {
          registerApp(HKEY_LOCAL_MACHINE, "C:\\Machine");
          registerApp(HKEY_CURRENT_USER, "C:\\User");
        },
-       Found, "C:\\Machine", {"HKLM"}},
-      {"user root only", [] { registerApp(HKEY_CURRENT_USER, "C:\\User"); },
-       Found, "C:\\User", {"HKLM", "HKCU"}},
+       Found,
+       "C:\\Machine",
+       {"HKLM"}},
+      {"user root only",
+       [] { registerApp(HKEY_CURRENT_USER, "C:\\User"); },
+       Found,
+       "C:\\User",
+       {"HKLM", "HKCU"}},
       {"machine subkey cannot be opened for reading",
        [] {
          registerApp(HKEY_LOCAL_MACHINE, "C:\\Machine");
          standin::denyOpen(HKEY_LOCAL_MACHINE, kAppPathsSubkey);
          registerApp(HKEY_CURRENT_USER, "C:\\User");
        },
-       Found, "C:\\User", {"HKLM", "HKCU"}},
+       Found,
+       "C:\\User",
+       {"HKLM", "HKCU"}},
       {"machine subkey lacks Path: the user root is not consulted",
        [] {
          standin::putValue(HKEY_LOCAL_MACHINE, kAppPathsSubkey, "", REG_SZ,
                            "C:\\Machine\\app.exe" + kNul);
          registerApp(HKEY_CURRENT_USER, "C:\\User");
        },
-       Unreadable, "", {"HKLM"}},
+       Unreadable,
+       "",
+       {"HKLM"}},
       {"registered under neither root", [] {}, Absent, "", {"HKLM", "HKCU"}},
   };
   for (const Case& c : cases) {

@@ -117,7 +117,8 @@ TEST_F(ReplaceTest, FolderTextIsUsedAsItWasRead) {
   const Case cases[] = {
       {"trailing backslash", "D:\\App\\", "D:\\App\\\\scr.pak"},
       // 表 and ソ end in 0x5C.
-      {"0x5C trail bytes", "D:\\\x95\x5C\x83\x5C", "D:\\\x95\x5C\x83\x5C\\scr.pak"},
+      {"0x5C trail bytes", "D:\\\x95\x5C\x83\x5C",
+       "D:\\\x95\x5C\x83\x5C\\scr.pak"},
       {"255 bytes, the longest that fits", "D:\\" + std::string(252, 'f'),
        "D:\\" + std::string(252, 'f') + "\\scr.pak"},
   };
@@ -127,7 +128,8 @@ TEST_F(ReplaceTest, FolderTextIsUsedAsItWasRead) {
     standin::putFile("data\\scr.pak", kNew);
     standin::addFolder(c.folder);
     EXPECT_TRUE(replaceIn(c.folder)) << callTrace();
-    const std::vector<standin::Call> moves = standin::callsOf(standin::kMoveFileExA);
+    const std::vector<standin::Call> moves =
+        standin::callsOf(standin::kMoveFileExA);
     ASSERT_EQ(1u, moves.size());
     EXPECT_EQ(c.target, moves[0].second);
     EXPECT_EQ(kNew, standin::contents(c.target));
