@@ -14,6 +14,20 @@ namespace {
 
 class FixRunTest : public StandinTest {
  protected:
+  // A fresh platform where the application is registered and installed and
+  // the kit holds a new pack: a run ends in Done.
+  static void installedWithKit() {
+    standin::reset();
+    registerApp(HKEY_LOCAL_MACHINE, "D:\\App");
+    standin::addFolder("D:\\App");
+    standin::putFile("data\\scr.pak", "new");
+  }
+
+  void expectDone() {
+    EXPECT_EQ((std::vector<int>{Opening, Done}), shownKinds());
+    EXPECT_EQ("new", standin::contents("D:\\App\\scr.pak"));
+  }
+
   // Each shown notice as the kind whose exact text, caption and style it
   // carries; -1 for one that matches none.
   std::vector<int> shownKinds() {
@@ -108,14 +122,10 @@ TEST_F(FixRunTest, RunsTheSameWithoutDllDirectoriesOrWhenNoticesFail) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    standin::reset();
-    registerApp(HKEY_LOCAL_MACHINE, "D:\\App");
-    standin::addFolder("D:\\App");
-    standin::putFile("data\\scr.pak", "new");
+    installedWithKit();
     c.arrange();
     EXPECT_EQ(0, runFix());
-    EXPECT_EQ((std::vector<int>{Opening, Done}), shownKinds());
-    EXPECT_EQ("new", standin::contents("D:\\App\\scr.pak"));
+    expectDone();
   }
 }
 
@@ -129,13 +139,9 @@ TEST_F(FixRunTest, CommandLineAndShowValueLeaveTheRunUnchanged) {
   const Case cases[] = {{empty, 1}, {arguments, 0}, {arguments, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.commandLine);
-    standin::reset();
-    registerApp(HKEY_LOCAL_MACHINE, "D:\\App");
-    standin::addFolder("D:\\App");
-    standin::putFile("data\\scr.pak", "new");
+    installedWithKit();
     EXPECT_EQ(0, WinMain(nullptr, nullptr, c.commandLine, c.show));
-    EXPECT_EQ((std::vector<int>{Opening, Done}), shownKinds());
-    EXPECT_EQ("new", standin::contents("D:\\App\\scr.pak"));
+    expectDone();
   }
 }
 
