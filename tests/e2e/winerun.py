@@ -172,10 +172,10 @@ class Wine:
         self._n += 1
         return self.scratch / f"{self._n:04d}-{name}.log"
 
-    def command(self, args, cwd=None, relay=False, timeout=120):
+    def command(self, args, timeout=120):
         log = self._log(Path(args[0]).name)
         with open(log, "wb") as out:
-            rc = subprocess.run(args, cwd=cwd, env=self.env(relay),
+            rc = subprocess.run(args, env=self.env(),
                                 stdin=subprocess.DEVNULL, stdout=out,
                                 stderr=subprocess.STDOUT, timeout=timeout).returncode
         return rc, log
@@ -238,7 +238,7 @@ class Wine:
 
     def finish(self, proc, timeout=120):
         rc = proc.wait(timeout=timeout)
-        return Result(rc, parse_relay(proc.log.read_text(errors="replace"), self.image))
+        return Result(rc, self.calls_so_far(proc))
 
     def run(self, kit, args=(), timeout=120):
         return self.finish(self.start(kit, args), timeout)
@@ -291,15 +291,19 @@ def wait_notice(display, proc, timeout=60):
     raise TimeoutError("no notice appeared")
 
 
+def wait_gone(display, wid, timeout=None):
+    deadline = None if timeout is None else time.time() + timeout
+    while wid in _xdotool(display, "search", "--onlyvisible", "--name", "."):
+        assert deadline is None or time.time() < deadline, "notice not dismissed"
+        time.sleep(0.1)
+
+
 def dismiss(display, wid, timeout=30):
     """Presses Enter on the notice, as a user would, and waits until it is
     gone. Keys sent to the window directly do not reach Wine."""
     _xdotool(display, "windowfocus", "--sync", wid)
     _xdotool(display, "key", "Return")
-    deadline = time.time() + timeout
-    while wid in _xdotool(display, "search", "--onlyvisible", "--name", "."):
-        assert time.time() < deadline, "notice not dismissed"
-        time.sleep(0.1)
+    wait_gone(display, wid, timeout)
 
 
 def screenshot(display, wid, path):
@@ -325,8 +329,7 @@ def walk_notices(wine, proc, display, on_notice, dismiss_them=True):
         if dismiss_them:
             dismiss(display, wid)
         else:
-            while wid in _xdotool(display, "search", "--onlyvisible", "--name", "."):
-                time.sleep(0.2)
+            wait_gone(display, wid)
 
 
 def start_xvfb(log_path):
